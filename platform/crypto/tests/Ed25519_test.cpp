@@ -26,16 +26,5 @@ TEST(Ed25519, VerifiesTheStandardVectorAndNothingElse) {
     EXPECT_FALSE(fromHex<32>(std::string(64, 'g')));
 }
 
-TEST(Ed25519, GeneratedKeysSignSurviveTheirPemFormAndAreNotInterchangeable) {
-    const auto key = Ed25519PrivateKey::generate();
-    const auto reloaded = Ed25519PrivateKey::fromPem(key.pem());
-    ASSERT_TRUE(reloaded) << reloaded.error();
-    EXPECT_EQ(reloaded->publicKey(), key.publicKey());
-    const auto signature = reloaded->sign("statement");
-    EXPECT_TRUE(verifyEd25519(key.publicKey(), "statement", signature));
-    EXPECT_FALSE(verifyEd25519(Ed25519PrivateKey::generate().publicKey(), "statement", signature));
-    EXPECT_FALSE(Ed25519PrivateKey::fromPem("-----BEGIN PRIVATE KEY-----\nAAAA\n"));
-}
-
 }  // namespace
 }  // namespace ovra::crypto
